@@ -1,3 +1,4 @@
+#include "name_of.hpp"
 #include "simulator/signing.hpp"
 
 #include <gtest/gtest.h>
@@ -9,62 +10,6 @@ namespace
 {
 
 using namespace simulator;
-
-/// The DER form of the sequence of two integers with these contents.
-Bytes der(const Bytes& r, const Bytes& s)
-{
-    Bytes inner{0x02, static_cast<std::uint8_t>(r.size())};
-    inner.insert(inner.end(), r.begin(), r.end());
-    inner.insert(inner.end(), {0x02, static_cast<std::uint8_t>(s.size())});
-    inner.insert(inner.end(), s.begin(), s.end());
-    Bytes all{0x30};
-    if (inner.size() >= 0x80)
-    {
-        all.push_back(0x81);
-    }
-    all.push_back(static_cast<std::uint8_t>(inner.size()));
-    all.insert(all.end(), inner.begin(), inner.end());
-    return all;
-}
-
-TEST(RawFromDer, FillsUpShortNumbers)
-{
-    EXPECT_EQ(raw_from_der(der({0x01}, {0x02, 0x03}), 4), (Bytes{0, 0, 0, 0x01, 0, 0, 0x02, 0x03}));
-}
-
-TEST(RawFromDer, DropsTheZeroBeforeAHighBit)
-{
-    EXPECT_EQ(raw_from_der(der({0x00, 0xff, 0x01}, {0x00, 0x80, 0x00}), 2),
-              (Bytes{0xff, 0x01, 0x80, 0x00}));
-}
-
-TEST(RawFromDer, ReadsALengthOfTwoBytes)
-{
-    const Bytes r(66, 0x11);
-    const Bytes s(66, 0x22);
-    Bytes expected = r;
-    expected.insert(expected.end(), s.begin(), s.end());
-    EXPECT_EQ(der(r, s)[1], 0x81);
-    EXPECT_EQ(raw_from_der(der(r, s), 66), expected);
-}
-
-TEST(RawFromDer, RefusesWhatIsNoSignature)
-{
-    const Bytes good = der({0x01}, {0x02});
-    EXPECT_TRUE(raw_from_der(good, 4).has_value());
-    for (std::size_t size = 0; size < good.size(); ++size)
-    {
-        EXPECT_FALSE(raw_from_der(Bytes(good.begin(), good.begin() + static_cast<long>(size)), 4))
-            << size;
-    }
-    Bytes longer = good;
-    longer.push_back(0);
-    EXPECT_FALSE(raw_from_der(longer, 4));
-    EXPECT_FALSE(raw_from_der(der({0x01, 0x02, 0x03}, {0x02}), 2));
-    EXPECT_FALSE(raw_from_der(der({}, {0x02}), 2));
-    EXPECT_FALSE(raw_from_der({0x30, 0x80, 0x02, 0x01, 0x01, 0x02, 0x01, 0x02}, 4));
-    EXPECT_FALSE(raw_from_der({0x30, 0x82, 0x00, 0x06, 0x02, 0x01, 0x01, 0x02, 0x01, 0x02}, 4));
-}
 
 TEST(Signing, KnowsDigests)
 {
@@ -115,17 +60,65 @@ INSTANTIATE_TEST_SUITE_P(Made, SigningWith,
                                          AlgorithmCase{"PSS2048", "TPM_ALG_RSAPSS_2048", 256},
                                          AlgorithmCase{"ED25519", "ED25519", 64},
                                          AlgorithmCase{"ED448", "ED448", 114}),
-                         [](const auto& info) { return info.param.name; });
+                         name_of);
+
+std::string complaint_with_key(const std::string& algorithm, const std::string& key)
+{
+    testing::internal::CaptureStderr();
+    const Signing signing{find_signing_algorithm(algorithm), "TPM_ALG_SHA_384", "1.2", key};
+    EXPECT_FALSE(sign(signing, Bytes(100, 0x5a)).has_value());
+    return testing::internal::GetCapturedStderr();
+}
 
 TEST(Signing, FailsWithAKeyThatIsNone)
 {
-    const Signing signing{find_signing_algorithm("ED25519"), "TPM_ALG_SHA_384", "1.2", "no key"};
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(sign(signing, Bytes(100, 0x5a)).has_value());
-    const std::string complaint = testing::internal::GetCapturedStderr();
-    EXPECT_NE(complaint.find("openssl pkeyutl: failed with status 1"), std::string::npos)
-        << complaint;
-    EXPECT_NE(complaint.find("no ED25519 signature"), std::string::npos) << complaint;
+    const std::string expected = "spdm-simulator: no ED25519 signature: the key cannot be read";
+    EXPECT_EQ(complaint_with_key("ED25519", "no key").substr(0, expected.size()), expected);
+}
+
+TEST(Signing, AsksNobodyForAPassphrase)
+{
+    const std::string expected = "spdm-simulator: no ED25519 signature: the key cannot be read";
+    const std::string encrypted = R"(-----BEGIN ENCRYPTED PRIVATE KEY-----
+MIGbMFcGCSqGSIb3DQEFDTBKMCkGCSqGSIb3DQEFDDAcBAhchQcSHwXR8gICCAAw
+DAYIKoZIhvcNAgkFADAdBglghkgBZQMEAQIEECGCIgnwKHZGewWIxV5UW5cEQJ25
+sa5n60J1klO3yLAdamJWnnT1AFRI2uI1z1IoqFgKTE6NpitLwobxkLZNI2p4WsLo
+NFJ4O7Dml77mAIQpfPk=
+-----END ENCRYPTED PRIVATE KEY-----
+)";
+    EXPECT_EQ(complaint_with_key("ED25519", encrypted).substr(0, expected.size()), expected);
+}
+
+TEST(Signing, FailsWithAKeyForAnotherAlgorithm)
+{
+    const std::string p256 = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgOPHEG9EFtSO2Zb/C
+AapjifsTqSmzzGCqGPlsABe6FHShRANCAAQqjqDWqBUkOidgvM3hM2wErqYU9gA1
+LMGSG0k+K3esk9HBxbZf9GvYF1ZxTc+naiQd02qzQRTnM7TLuFIHxC2s
+-----END PRIVATE KEY-----
+)";
+    for (const char* algorithm : {"ECDSA-P384", "RSA-2048", "ED25519"})
+    {
+        EXPECT_EQ(complaint_with_key(algorithm, p256),
+                  std::string("spdm-simulator: no ") + algorithm +
+                      " signature: the key is for another algorithm\n");
+    }
+}
+
+TEST(Signing, WithAGivenKeyIsThatOfTheKey)
+{
+    const std::string ed25519 = R"(-----BEGIN PRIVATE KEY-----
+MC4CAQAwBQYDK2VwBCIEIHKWGCpGccVvzg/mRavu2LwCVjnomgaHJcSLy7XonZw9
+-----END PRIVATE KEY-----
+)";
+    const Signing signing{find_signing_algorithm("ED25519"), "TPM_ALG_SHA_384", "1.2", ed25519};
+    const Bytes expected{0x30, 0x3f, 0x82, 0xa7, 0x1e, 0xa4, 0xde, 0xed, 0xc8, 0x74, 0xd8,
+                         0x22, 0x07, 0x31, 0x03, 0x06, 0x33, 0x58, 0xf9, 0x54, 0xdc, 0x15,
+                         0x94, 0x23, 0xcd, 0xd9, 0xfb, 0xdf, 0xdf, 0xfe, 0x0a, 0xf5, 0xa1,
+                         0xa6, 0xfd, 0x1a, 0x45, 0x2f, 0x18, 0x95, 0x80, 0x70, 0x54, 0x31,
+                         0xe4, 0x39, 0x83, 0xc7, 0x87, 0x92, 0xd0, 0x36, 0x6b, 0x92, 0x8c,
+                         0x2a, 0x15, 0x21, 0x7f, 0x8a, 0x43, 0x61, 0xba, 0x05};
+    EXPECT_EQ(sign(signing, {'a', 'b', 'c'}), expected);
 }
 
 } // namespace
